@@ -63,6 +63,42 @@ TEST(ParseProxyLineTest, LineFormsGiveTheirRows) {
   for (const Case& c : cases) EXPECT_EQ(ParseProxyLine(c.line), c.rows) << c.line;
 }
 
+TEST(ParseProxyLineTest, SchemesNameTheProtocol) {
+  // A SOCKS row keeps its scheme with the address and shows its protocol in the type column.
+  const auto socks = [](std::string address, std::string type, std::string location = "") {
+    ProxyEntry entry = Row(std::move(address), "1080", std::move(location));
+    entry.cells[kColType] = std::move(type);
+    return entry;
+  };
+  using Rows = std::vector<ProxyEntry>;
+  struct Case {
+    std::string_view line;
+    Rows rows;
+  };
+  const Case cases[] = {
+      // "http://" is what no scheme means: the row of today.
+      {"http://1.2.3.4:1080", {Row("1.2.3.4", "1080")}},
+      {"HTTP://1.2.3.4:1080@HTTP#x", {Row("1.2.3.4", "1080", "x")}},
+      {"socks4://1.2.3.4:1080", {socks("socks4://1.2.3.4", "SOCKS4")}},
+      {"socks4a://1.2.3.4:1080", {socks("socks4a://1.2.3.4", "SOCKS4")}},
+      {" SOCKS5://proxy.example:1080 ", {socks("socks5://proxy.example", "SOCKS5")}},
+      {"socks5h://[::1]:1080", {socks("socks5h://[::1]", "SOCKS5")}},
+      {"socks5://1.2.3.4:1080@SOCKS5;广东省",
+       {socks("socks5://1.2.3.4", "SOCKS5"), socks("socks5://1.2.3.4", "SOCKS5", "广东省")}},
+      // "://" later in the line is no scheme.
+      {"1.2.3.4:1080@HTTP#http://x", {Row("1.2.3.4", "1080", "http")}},
+      // Other schemes, a scheme without an address, a blank after it: no row.
+      {"https://1.2.3.4:1080", {}},
+      {"socks://1.2.3.4:1080", {}},
+      {"ftp://1.2.3.4:21", {}},
+      {"socks5://", {}},
+      {"socks5://:1080", {}},
+      {"socks5:// 1.2.3.4:1080", {}},
+      {"socks5://socks5://1.2.3.4:1080", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseProxyLine(c.line), c.rows) << c.line;
+}
+
 TEST(ParseProxyLinesTest, EveryLineEndWorks) {
   const std::vector<ProxyEntry> expected = {Row("1.1.1.1", "80"), Row("2.2.2.2", "8080")};
   for (const std::string_view text :
