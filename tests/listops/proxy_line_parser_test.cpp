@@ -99,6 +99,54 @@ TEST(ParseProxyLineTest, SchemesNameTheProtocol) {
   for (const Case& c : cases) EXPECT_EQ(ParseProxyLine(c.line), c.rows) << c.line;
 }
 
+TEST(ParseProxyLineTest, ALoginStaysWithTheAddress) {
+  const auto socks = [](std::string address, std::string port) {
+    ProxyEntry entry = Row(std::move(address), std::move(port));
+    entry.cells[kColType] = "SOCKS5";
+    return entry;
+  };
+  using Rows = std::vector<ProxyEntry>;
+  struct Case {
+    std::string_view line;
+    Rows rows;
+  };
+  const Case cases[] = {
+      // Read as a login, not as host "admin" and port 8080 with a type "127.0.0.8".
+      {"admin:8080@127.0.0.8:31000", {Row("admin:8080@127.0.0.8", "31000")}},
+      {"socks5://bob:4444@127.0.0.10:31022", {socks("socks5://bob:4444@127.0.0.10", "31022")}},
+      {"http://u:p@proxy.example:3128", {Row("u:p@proxy.example", "3128")}},
+      {"u:p@[::1]:3128", {Row("u:p@[::1]", "3128")}},
+      // A password may hold ':' and URL syntax; it ends at the '@' before the host.
+      {"u:a:b#c%41/d@1.2.3.4:80", {Row("u:a:b#c%41/d@1.2.3.4", "80")}},
+      {"u:@1.2.3.4:80", {Row("u:@1.2.3.4", "80")}},
+      // The list tails still follow the port.
+      {"u:p@1.2.3.4:80@HTTP#广东省", {Row("u:p@1.2.3.4", "80", "广东省")}},
+      // "@" after a port starts a type, which is never a host and port.
+      {"1.2.3.4:8080@HTTP", {Row("1.2.3.4", "8080")}},
+      {"1.2.3.4:8080@a.b:x", {Row("1.2.3.4", "8080")}},
+      // No user, no ':' in the login, a blank inside it, a host after it that is not one.
+      {":p@1.2.3.4:80", {}},
+      {"user@1.2.3.4:80", {}},
+      {"u s:p@1.2.3.4:80", {}},
+      {"u:p@-rf:80", {}},
+      {"u:p@1.2.3.4", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseProxyLine(c.line), c.rows) << c.line;
+}
+
+TEST(ParseProxyLineTest, HostsAreJudgedByTheirText) {
+  // Whatever looks the host up later (curl, the desktop) never sees these.
+  for (const char* bad : {"-rf:80", "..:80", "_:80", "1.2.3.4.5:80", "999.999.999.999:80",
+                          "a..b:80", "a_b.example:80", "-a.example:80", "a-.example:80", "1.2.3:80",
+                          "256.1.1.1:80", "[1.2.3.4]:80", "[::g]:80", "a/b:80"}) {
+    EXPECT_EQ(ParseProxyLine(bad), std::vector<ProxyEntry>{}) << bad;
+  }
+  for (const char* good : {"0.0.0.0:80", "255.255.255.255:80", "localhost:80", "a-b.c9.example:80",
+                           "1.2.3.4a:80", "xn--fiqs8s.example:80"}) {
+    EXPECT_EQ(ParseProxyLine(good).size(), 1u) << good;
+  }
+}
+
 TEST(ParseProxyLinesTest, EveryLineEndWorks) {
   const std::vector<ProxyEntry> expected = {Row("1.1.1.1", "80"), Row("2.2.2.2", "8080")};
   for (const std::string_view text :

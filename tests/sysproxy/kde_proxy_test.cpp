@@ -157,5 +157,26 @@ TEST(KioslavercPathTest, FollowsXdgConfigHomeThenHome) {
   EXPECT_FALSE(KdeProxy(KdeProxyOptions{}).Available());
 }
 
+// KDE keeps an HTTP proxy's login in its address, percent-encoded so that KIO reads it as a URL;
+// the next proxy without one drops it. A SOCKS login has no place there and is refused.
+TEST_F(KdeProxyTest, AnHttpLoginGoesIntoTheAddress) {
+  KdeProxy proxy = Make();
+  ASSERT_TRUE(proxy.Enable("1.2.3.4", 8080, ProxyKind::kHttpTunnel, {"bob", "p:w#%/x"}));
+  const std::string text = Text();
+  EXPECT_NE(text.find("httpProxy=http://bob:p%3Aw%23%25%2Fx@1.2.3.4 8080\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("httpsProxy=http://bob:p%3Aw%23%25%2Fx@1.2.3.4 8080\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(proxy.Read(), (SystemProxySetting{true, "1.2.3.4", 8080}));
+  ASSERT_TRUE(proxy.Enable("::1", 3128, ProxyKind::kHttp, {"u", ""}));
+  EXPECT_NE(Text().find("httpProxy=http://u:@[::1] 3128\n"), std::string::npos) << Text();
+  EXPECT_EQ(proxy.Read(), (SystemProxySetting{true, "::1", 3128}));
+  ASSERT_TRUE(proxy.Enable("5.6.7.8", 80, ProxyKind::kHttp));
+  EXPECT_EQ(Text().find('@'), std::string::npos) << Text();
+
+  EXPECT_FALSE(proxy.Enable("5.6.7.8", 1080, ProxyKind::kSocks, {"bob", "pw"}));
+  EXPECT_EQ(Text().find("socks://"), std::string::npos) << Text();
+}
+
 }  // namespace
 }  // namespace lumvex

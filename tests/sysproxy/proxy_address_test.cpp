@@ -27,11 +27,54 @@ TEST(ProxyAddressTest, TakesASocksSchemeInFront) {
   }
 }
 
+// "http://" names what no scheme means, as a user may write it; a login stays apart from the
+// address the desktop shows.
+TEST(ProxyAddressTest, TakesHttpSchemeAndALogin) {
+  struct Case {
+    const char* text;
+    ProxyAddress parsed;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", {"127.0.0.1", 8080}},
+      {"HTTP://proxy.example:3128", {"proxy.example", 3128}},
+      {"admin:8080@127.0.0.8:31000", {"127.0.0.8", 31000, false, {"admin", "8080"}}},
+      {"http://u:a:b@[::1]:3128", {"::1", 3128, false, {"u", "a:b"}}},
+      {"socks5://bob:4444@127.0.0.10:31022", {"127.0.0.10", 31022, true, {"bob", "4444"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseProxyAddress(c.text), c.parsed) << c.text;
+    EXPECT_EQ(ParseProxyAddress(c.text)->Text().find('@'), std::string::npos) << c.text;
+  }
+}
+
 TEST(ProxyAddressTest, RefusesWhatIsNotHostColonPort) {
-  for (const char* bad :
-       {":", "", "1.2.3.4:", ":8080", "a b:80", "1.2.3.4:0", "1.2.3.4:65536", "1.2.3.4:123456",
-        "1.2.3.4:80a", "1.2.3.4:-80", "1.2.3.4", "::1:80", "1.2.3.4:80:80", " 1.2.3.4:80",
-        "1.2.3.4: 80", "北京:80", "-h:80", "a\n:80", "http://1.2.3.4:80"}) {
+  for (const char* bad : {":",
+                          "",
+                          "1.2.3.4:",
+                          ":8080",
+                          "a b:80",
+                          "1.2.3.4:0",
+                          "1.2.3.4:65536",
+                          "1.2.3.4:123456",
+                          "1.2.3.4:80a",
+                          "1.2.3.4:-80",
+                          "1.2.3.4",
+                          "::1:80",
+                          "1.2.3.4:80:80",
+                          " 1.2.3.4:80",
+                          "1.2.3.4: 80",
+                          "北京:80",
+                          "-h:80",
+                          "a\n:80",
+                          "-rf:80",
+                          "..:80",
+                          "_:80",
+                          "1.2.3.4.5:80",
+                          "999.999.999.999:80",
+                          "user@1.2.3.4:80",
+                          "u:p@:80",
+                          "u:p@[::1]",
+                          "https://1.2.3.4:80"}) {
     EXPECT_FALSE(ParseProxyAddress(bad)) << bad;
   }
 }
