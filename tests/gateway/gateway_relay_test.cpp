@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway/gateway.h"
+#include "gateway/wire_format.h"
 
 namespace lumvex::gateway {
 namespace {
@@ -352,6 +353,61 @@ TEST(GatewayRelayTest, StartRefusesAnOpenRelay) {
     EXPECT_EQ(!error.has_value(), c.starts) << c.listen << ": " << error.value_or("");
     EXPECT_EQ(gateway.HttpPort() != 0, c.starts) << c.listen;
   }
+}
+
+TEST(GatewayWireTest, ClientTargetsAreReadStrictly) {
+  // What a client names goes into request lines upstream: nothing may smuggle bytes there.
+  const struct {
+    const char* target;
+    bool absolute;    // an absolute-form target, else a CONNECT authority
+    const char* host;  // nullptr: refused
+    int port;
+    const char* path;
+  } kCases[] = {
+      {"site.test:443", false, "site.test", 443, ""},
+      {"[::1]:8080", false, "::1", 8080, ""},
+      {"::1:8080", false, nullptr, 0, ""},
+      {"a b:80", false, nullptr, 0, ""},
+      {"site.test\r\nX-Evil: 1:80", false, nullptr, 0, ""},
+      {"site.test:0", false, nullptr, 0, ""},
+      {"site.test:65536", false, nullptr, 0, ""},
+      {"http://site.test/p?q=1#frag", true, "site.test", 80, "/p?q=1"},
+      {"HTTP://Site.test:8080", true, "Site.test", 8080, "/"},
+      {"http://[::1]/x", true, "::1", 80, "/x"},
+      {"http://user:pw@site.test/", true, nullptr, 0, ""},
+      {"https://site.test/", true, nullptr, 0, ""},
+      {"/origin/form", true, nullptr, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    std::optional<Destination> destination;
+    std::string path;
+    if (c.absolute) {
+      if (std::optional<AbsoluteTarget> target = ParseAbsoluteTarget(c.target)) {
+        destination = target->destination;
+        path = target->path;
+      }
+    } else {
+      destination = ParseAuthority(c.target);
+    }
+    ASSERT_EQ(destination.has_value(), c.host != nullptr) << c.target;
+    if (!destination) continue;
+    EXPECT_EQ(destination->host, c.host) << c.target;
+    EXPECT_EQ(destination->port, c.port) << c.target;
+    EXPECT_EQ(path, c.path) << c.target;
+  }
+}
+
+TEST(GatewayWireTest, AForwardedHeadClosesAndCarriesOnlyTheUpstreamsLogin) {
+  const std::optional<RequestHead> head = ParseRequestHead(
+      "GET http://site.test/ HTTP/1.1\r\nHost: site.test\r\nProxy-Connection: keep-alive\r\n"
+      "Proxy-Authorization: Basic Y2xpZW50OnNlY3JldA==\r\nConnection: keep-alive\r\n\r\n");
+  ASSERT_TRUE(head.has_value());
+  EXPECT_EQ(ForwardedHead(*head, head->target, {"u", "p"}),
+            "GET http://site.test/ HTTP/1.1\r\nHost: site.test\r\n"
+            "Proxy-Authorization: Basic dTpw\r\nConnection: close\r\n\r\n");
+  // Through a tunnel: origin form, and no login for the site to see.
+  EXPECT_EQ(ForwardedHead(*head, "/", {"u", "p"}),
+            "GET / HTTP/1.1\r\nHost: site.test\r\nConnection: close\r\n\r\n");
 }
 
 }  // namespace
